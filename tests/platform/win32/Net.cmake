@@ -1,0 +1,1 @@
+# Tests of the Windows Net facilities (to be filled).
