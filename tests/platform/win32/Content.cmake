@@ -1,0 +1,1 @@
+# Tests of the Windows Content facilities (to be filled).
